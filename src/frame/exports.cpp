@@ -1,6 +1,6 @@
 // The library's C interface. Each export runs its step under the common discipline of
 // RunExport and returns the empty result or the result buffer.
-#define TRAVIK_BUILDING 1
+#define TRAVIK_BUILDING 1  // the Windows build exports rather than imports
 #include "travik.h"
 
 #include "export/export_table.h"
