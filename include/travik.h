@@ -68,6 +68,14 @@ typedef int (*TravikMessageBoxHandler)(void* context, const char* text, unsigned
 TRAVIK_API void TRAVIK_CALL TravikSetMessageBoxHandler(TravikMessageBoxHandler handler,
                                                        void* context);
 
+/* Progress of the export and import: called every few thousand rows and at each table's end
+   with the table's name (code page 936), the rows done so far and the rows in all, or -1 for
+   total when it is not known. A null handler removes the one set. */
+typedef void (*TravikProgressHandler)(void* context, const char* table, long long done,
+                                      long long total);
+TRAVIK_API void TRAVIK_CALL TravikSetProgressHandler(TravikProgressHandler handler,
+                                                     void* context);
+
 #ifdef __cplusplus
 }
 #endif

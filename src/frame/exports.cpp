@@ -10,6 +10,7 @@
 #include "import/import_table.h"
 #include "mdb/transfer_file.h"
 #include "platform/host/message_box.h"
+#include "platform/host/progress.h"
 
 using travik::Arg;
 using travik::RunExport;
@@ -77,6 +78,10 @@ const char* TRAVIK_CALL ShowMe(const char* text) {
 
 void TRAVIK_CALL TravikSetMessageBoxHandler(TravikMessageBoxHandler handler, void* context) {
   travik::SetMessageBoxHandler(handler, context);
+}
+
+void TRAVIK_CALL TravikSetProgressHandler(TravikProgressHandler handler, void* context) {
+  travik::SetProgressHandler(handler, context);
 }
 
 }  // extern "C"

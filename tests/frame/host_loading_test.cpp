@@ -20,7 +20,8 @@ TEST(HostLoading, FindsEveryExportByItsPlainName) {
   ASSERT_NE(library.handle, nullptr) << dlerror();
   for (const char* name :
        {"OpenMdb", "CloseMdb", "ConnectOracle", "DisConnectOracle", "ExportTable", "ImportTable",
-        "ImportAll", "GetTableNameofMdb", "ShowMe", "TravikSetMessageBoxHandler"})
+        "ImportAll", "GetTableNameofMdb", "ShowMe", "TravikSetMessageBoxHandler",
+        "TravikSetProgressHandler"})
     EXPECT_NE(dlsym(library.handle, name), nullptr) << name;
   // Nothing of the inside is visible.
   EXPECT_EQ(dlsym(library.handle, "_ZN6travik13SetResultTextEPKc"), nullptr);
