@@ -12,4 +12,9 @@ bool MdbTableExists(const std::string& name);
 // The list text: every user table's name followed by ";", or "Error;" and the engine's text.
 std::string GetTableNameofMdb();
 
+// Steps of OpenMdb. TryOpenMdb answers whether the file was opened; CreateMdb returns the
+// engine's text, empty on success.
+bool TryOpenMdb(const std::string& path);
+std::string CreateMdb(const std::string& path);
+
 }  // namespace travik

@@ -61,15 +61,15 @@ class COleVariant {
  public:
   COleVariant() = default;
   VARTYPE vt = VT_EMPTY;
-  int16_t iVal = 0;     // VT_I2
-  int32_t lVal = 0;     // VT_I4
-  float fltVal = 0;     // VT_R4
-  double dblVal = 0;    // VT_R8
-  double date = 0;      // VT_DATE: days since 30 December 1899, time of day as the fraction
-  int64_t cyVal = 0;    // VT_CY: the amount times 10000
-  int16_t boolVal = 0;  // VT_BOOL: -1 true, 0 false
-  uint8_t bVal = 0;     // VT_UI1
-  std::string strVal;   // VT_BSTR
+  int16_t iVal = 0;            // VT_I2
+  int32_t lVal = 0;            // VT_I4
+  float fltVal = 0;            // VT_R4
+  double dblVal = 0;           // VT_R8
+  double date = 0;             // VT_DATE: days since 30 December 1899, time of day as the fraction
+  int64_t cyVal = 0;           // VT_CY: the amount times 10000
+  int16_t boolVal = 0;         // VT_BOOL: -1 true, 0 false
+  uint8_t bVal = 0;            // VT_UI1
+  std::string strVal;          // VT_BSTR
   std::vector<uint8_t> bytes;  // VT_ARRAY | VT_UI1
 };
 
