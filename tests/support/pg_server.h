@@ -19,6 +19,8 @@ class PgServer {
   static constexpr const char* kPassword = "travik-secret";
   std::string ConnectionString(const std::string& database = "travik_test") const;
   int Port() const;
+  // The cluster's log file (log_statement=all: every statement the server ran).
+  std::string LogPath() const;
 
   // Runs SQL (UTF-8) with psql as the test user on database; returns what psql printed
   // (unaligned, tuples only, fields separated by '|'). Fails the test (ADD_FAILURE) and
@@ -27,6 +29,9 @@ class PgServer {
 
   // Creates an empty database owned by the test user, with the catalogue installed.
   void CreateDatabase(const std::string& database) const;
+  // Runs the catalogue script (sql/postgresql/oracle_catalog.sql) on database, as the tool
+  // does; running it again changes nothing.
+  void InstallCatalogue(const std::string& database) const;
 
   // Stops the server at once (pg_ctl stop -m immediate), and starts it again.
   void StopImmediate();

@@ -89,7 +89,9 @@ class OField {
 };
 
 // A result set of one query on an ODatabase. Rows stream from the server: the set never holds
-// a whole table. After Open the first row (if any) is current.
+// a whole table. After Open the first row (if any) is current. Open only prepares the query
+// (the server checks it and describes its columns); it runs on the first call that needs a
+// row, so a set opened only to insert reads nothing.
 class ODynaset {
  public:
   ODynaset();
@@ -104,8 +106,12 @@ class ODynaset {
   // True when no row is current: an empty result, or after MoveNext past the last row.
   bool IsEOF() const;
   oresult MoveNext(int nocanmove = 1);
-  // The exact number of rows of the query. The first call costs one extra query on the server
-  // (a count over the same query); the answer is then kept. Loops should test IsEOF instead.
+  // Makes the first row current again; the query runs anew on the server.
+  oresult MoveFirst();
+  // The exact number of rows of the query. The first call costs one extra query on the server,
+  // "select count(*) from (<query>) q", which reads every row there but sends one number and
+  // keeps no row; the answer is then kept. A test for "none", "one" or "more than one" should
+  // use IsEOF and MoveNext instead, which fetch only the rows they need.
   long GetRecordCount() const;
   int GetFieldCount() const;
   // Column name of field index, as the server gives it.

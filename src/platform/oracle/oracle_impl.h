@@ -1,0 +1,18 @@
+// The inner state of ODatabase, shared with the dynasets opened on it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/oracle/connection.h"
+#include "platform/oracle/oracle.h"
+
+namespace travik {
+
+struct ODatabase::Impl {
+  std::shared_ptr<Connection> connection;
+  std::string error;
+  void Fail(const ClientError& e);
+};
+
+}  // namespace travik
