@@ -9,6 +9,7 @@
 #include "import/field_value_text.h"
 #include "import/long_raw_upload.h"
 #include "import/plain_name.h"
+#include "platform/host/progress.h"
 #include "platform/host/text936.h"
 
 namespace travik {
@@ -54,6 +55,9 @@ std::string UploadRows(const std::string& source, const std::string& destination
     std::vector<SourceField> fields;
     if (std::string text = ReadSourceFields(sourceRows, source, longColumn, &fields); !text.empty())
       return text;
+    // The transfer file counts its rows cheaply, so the host's progress display gets a total.
+    ProgressReporter progress(destination, sourceRows.GetRecordCount());
+    long long done = 0;
     while (!sourceRows.IsEOF()) {
       if (rows.AddNewRecord() == OFAILURE) return kCannotAdd.str();
       for (size_t i = 0; i < fields.size(); ++i) {
@@ -71,7 +75,9 @@ std::string UploadRows(const std::string& source, const std::string& destination
       }
       sourceRows.MoveNext();
       if (rows.Update() == OFAILURE) return rows.GetErrorText();
+      progress.Step(++done);
     }
+    progress.Finish(done);
     sourceRows.Close();
   } catch (const CDaoException& e) {
     return DaoErrorText(e);

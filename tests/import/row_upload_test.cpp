@@ -3,6 +3,7 @@
 #include "frame/globals.h"
 #include "import/import_fixture.h"
 #include "platform/dao/dao.h"
+#include "platform/host/progress.h"
 
 namespace travik::test {
 namespace {
@@ -95,6 +96,34 @@ TEST_F(RowUploadTest, NumbersKeepTheirValue) {
   EXPECT_THAT(Psql("select no, coalesce(amount::text,'<null>'), big from n order by no"),
               ElementsAre("1|3.75|12345678901234567890", "2|<null>|-98765432109876543210.5",
                           "3|<null>|2147483648"));
+}
+
+}  // namespace
+}  // namespace travik::test
+
+namespace travik::test {
+namespace {
+
+struct ProgressCalls {
+  std::vector<std::pair<long long, long long>> calls;  // (done, total)
+};
+
+void RecordProgress(void* context, const char*, long long done, long long total) {
+  static_cast<ProgressCalls*>(context)->calls.push_back({done, total});
+}
+
+TEST_F(RowUploadTest, ReportsProgressWithTheSourceRowCountAsTotal) {
+  MakeFileTable("U", {{"ID", dbMemo}});
+  std::vector<FileRow> rows;
+  for (int id = 1; id <= 12000; ++id) rows.push_back({std::to_string(id)});
+  AddFileRows("U", rows);
+  ProgressCalls progress;
+  SetProgressHandler(RecordProgress, &progress);
+  EXPECT_EQ(UploadRows("U", "U"), "");
+  SetProgressHandler(nullptr, nullptr);
+  EXPECT_THAT(progress.calls,
+              ElementsAre(std::pair(5000LL, 12000LL), std::pair(10000LL, 12000LL),
+                          std::pair(12000LL, 12000LL)));
 }
 
 }  // namespace
