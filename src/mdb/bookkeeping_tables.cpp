@@ -9,20 +9,20 @@
 namespace travik {
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   short type;
   long size;
 };
 
-struct TableSpec {
+struct TableLayout {
   const char* name;
-  std::initializer_list<FieldSpec> fields;
+  std::initializer_list<FieldLayout> fields;
   const char* indexName;
   std::initializer_list<const char*> indexFields;
 };
 
-const TableSpec kTableInfo{"tableinfo",
+const TableLayout kTableInfo{"tableinfo",
                            {{"tablename", dbText, 100},
                             {"colname", dbText, 100},
                             {"coltype", dbText, 20},
@@ -33,7 +33,7 @@ const TableSpec kTableInfo{"tableinfo",
                            "tableinfo_idx",
                            {"tablename", "colno"}};
 
-const TableSpec kTablePk{"tablepk",
+const TableLayout kTablePk{"tablepk",
                          {{"tablename", dbText, 100},
                           {"pkname", dbText, 100},
                           {"colno", dbLong, 4},
@@ -41,19 +41,19 @@ const TableSpec kTablePk{"tablepk",
                          "tablepk_idx",
                          {"tablename", "pkname", "colno"}};
 
-const TableSpec kLongInfo{
+const TableLayout kLongInfo{
     "longinfo",
     {{"longid", dbLong, 4}, {"pieceorder", dbLong, 4}, {"piececontent", dbMemo, 0}},
     "longinfo_idx",
     {"longid", "pieceorder"}};
 
-const TableSpec kLongId{"longid", {{"curid", dbLong, 4}}, nullptr, {}};
+const TableLayout kLongId{"longid", {{"curid", dbLong, 4}}, nullptr, {}};
 
 // Every bookkeeping index is the table's primary key: ascending fields, unique, required.
-CDaoIndexInfo PrimaryIndex(const TableSpec& spec) {
+CDaoIndexInfo PrimaryIndex(const TableLayout& layout) {
   CDaoIndexInfo index;
-  index.m_strName = spec.indexName;
-  for (const char* field : spec.indexFields) index.m_fields.push_back({field, false});
+  index.m_strName = layout.indexName;
+  for (const char* field : layout.indexFields) index.m_fields.push_back({field, false});
   index.m_bPrimary = true;
   index.m_bUnique = true;
   index.m_bIgnoreNulls = false;
@@ -62,18 +62,18 @@ CDaoIndexInfo PrimaryIndex(const TableSpec& spec) {
 }
 
 // Nothing reaches the file before Append, so a failure leaves no part of the table behind.
-void Build(CDaoTableDef& def, const TableSpec& spec) {
-  def.Create(spec.name, 0, nullptr, nullptr);
-  for (const FieldSpec& field : spec.fields) def.CreateField(field.name, field.type, field.size, 0);
-  if (spec.indexName) def.CreateIndex(PrimaryIndex(spec));
+void Build(CDaoTableDef& def, const TableLayout& layout) {
+  def.Create(layout.name, 0, nullptr, nullptr);
+  for (const FieldLayout& field : layout.fields) def.CreateField(field.name, field.type, field.size, 0);
+  if (layout.indexName) def.CreateIndex(PrimaryIndex(layout));
   def.Append();
   def.Close();
 }
 
-std::string CreateTables(std::initializer_list<const TableSpec*> specs) {
+std::string CreateTables(std::initializer_list<const TableLayout*> layouts) {
   CDaoTableDef def(&g_mdb);
   try {
-    for (const TableSpec* spec : specs) Build(def, *spec);
+    for (const TableLayout* layout : layouts) Build(def, *layout);
   } catch (const CDaoException& e) {
     return DaoErrorText(e);
   }

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -109,8 +110,27 @@ std::string Utf8ToName(const char* utf8) {
   return EngineText936(utf8);
 }
 
+namespace {
+
+// The operating system's reason behind an I/O failure of the engine. SQLite reports a write
+// that a full disk or a file-size limit refuses (EFBIG) as "disk I/O error" alone; the reason
+// tells the user what to do about it.
+// A COMMIT that fails in the pager leaves no system error number with the connection; the
+// caller then passes the errno that the failed call left (callerErrno).
+std::string OsReason(sqlite3* db, int callerErrno = 0) {
+  if (!db) return std::string();
+  const int code = sqlite3_extended_errcode(db) & 0xff;
+  int os = sqlite3_system_errno(db);
+  if (os == 0) os = callerErrno;
+  if ((code != SQLITE_IOERR && code != SQLITE_FULL && code != SQLITE_CANTOPEN) || os == 0)
+    return std::string();
+  return " (" + EngineText936(std::strerror(os)) + ")";
+}
+
+}  // namespace
+
 std::string CDaoDatabase::Impl::EngineText() const {
-  return EngineText936(sqlite3_errmsg(db));
+  return EngineText936(sqlite3_errmsg(db)) + OsReason(db);
 }
 
 SqliteStatement CDaoDatabase::Impl::Prepare(const std::string& sql936) {
@@ -151,8 +171,11 @@ SqliteStatement CDaoDatabase::Impl::PrepareOwn(const std::string& sqlUtf8) {
 
 bool CDaoDatabase::Impl::Run(const std::string& sqlUtf8, std::string* error) {
   char* message = nullptr;
+  errno = 0;
   const int rc = sqlite3_exec(db, sqlUtf8.c_str(), nullptr, nullptr, &message);
-  if (rc != SQLITE_OK && error) *error = EngineText936(message ? message : sqlite3_errstr(rc));
+  const int failedErrno = errno;
+  if (rc != SQLITE_OK && error)
+    *error = EngineText936(message ? message : sqlite3_errstr(rc)) + OsReason(db, failedErrno);
   sqlite3_free(message);
   return rc == SQLITE_OK;
 }
