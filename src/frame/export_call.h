@@ -1,5 +1,6 @@
-// The discipline every export follows: the module-state step, the start-up check, one
-// transfer-file write scope for calls that write, and nothing thrown across the C boundary.
+// The discipline every export follows: the module-state step, the library's own C locale
+// (frame/library_locale.h), the start-up check, one transfer-file write scope for calls that
+// write, and nothing thrown across the C boundary.
 #pragma once
 
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "frame/dao_error_text.h"
 #include "frame/globals.h"
+#include "frame/library_locale.h"
 #include "frame/result_text.h"
 #include "frame/transfer_app.h"
 #include "platform/host/codepage.h"
@@ -55,6 +57,7 @@ enum class Writes { kNo, kYes };
 template <typename Body>
 const char* RunExport(const char* exportName, Writes writes, Body body) noexcept {
   ModuleStateGuard moduleState;
+  LibraryLocaleGuard locale;
   if (const std::string* failure = StartupFailure()) return failure->c_str();
   std::string text;
   try {

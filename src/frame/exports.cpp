@@ -5,12 +5,38 @@
 
 #include "export/export_table.h"
 #include "frame/export_call.h"
+#include "frame/library_locale.h"
 #include "frame/oracle_connection.h"
 #include "frame/show_me.h"
 #include "import/import_table.h"
 #include "mdb/transfer_file.h"
 #include "platform/host/message_box.h"
 #include "platform/host/progress.h"
+
+namespace {
+
+// The host's handlers run under the host's own locale, as they would outside the library
+// (a terminal's text conversion, for instance, reads it).
+struct HostBox {
+  TravikMessageBoxHandler handler = nullptr;
+  void* context = nullptr;
+} g_hostBox;
+struct HostProgress {
+  TravikProgressHandler handler = nullptr;
+  void* context = nullptr;
+} g_hostProgress;
+
+int BoxUnderHostLocale(void*, const char* text, unsigned type) {
+  travik::HostLocaleScope hostLocale;
+  return g_hostBox.handler ? g_hostBox.handler(g_hostBox.context, text, type) : TRAVIK_IDOK;
+}
+
+void ProgressUnderHostLocale(void*, const char* table, long long done, long long total) {
+  travik::HostLocaleScope hostLocale;
+  if (g_hostProgress.handler) g_hostProgress.handler(g_hostProgress.context, table, done, total);
+}
+
+}  // namespace
 
 using travik::Arg;
 using travik::RunExport;
@@ -77,11 +103,19 @@ const char* TRAVIK_CALL ShowMe(const char* text) {
 }
 
 void TRAVIK_CALL TravikSetMessageBoxHandler(TravikMessageBoxHandler handler, void* context) {
-  travik::SetMessageBoxHandler(handler, context);
+  g_hostBox = {handler, context};
+  if (handler)
+    travik::SetMessageBoxHandler(BoxUnderHostLocale, nullptr);
+  else
+    travik::SetMessageBoxHandler(nullptr, nullptr);
 }
 
 void TRAVIK_CALL TravikSetProgressHandler(TravikProgressHandler handler, void* context) {
-  travik::SetProgressHandler(handler, context);
+  g_hostProgress = {handler, context};
+  if (handler)
+    travik::SetProgressHandler(ProgressUnderHostLocale, nullptr);
+  else
+    travik::SetProgressHandler(nullptr, nullptr);
 }
 
 }  // extern "C"

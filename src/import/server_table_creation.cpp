@@ -1,5 +1,6 @@
 #include "import/server_table_creation.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "frame/globals.h"
@@ -19,6 +20,15 @@ const Text936 kCannotAddKey("不能创建表%s的主键,错误%s");
 const Text936 kKeyColumnWhat("表%s的主键列名");
 const Text936 kConstraintWhat("表%s的主键约束名");
 
+// A number from a file of elsewhere, kept within the 32-bit range (the server then refuses a
+// size that makes no sense); not a number reads as 0.
+int ClampedInteger(double number) {
+  if (!(number == number)) return 0;  // NaN
+  if (number >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (number <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(number);
+}
+
 // A bookkeeping number as a 32-bit integer; a null reads as 0.
 int IntegerValue(const COleVariant& value) {
   switch (value.vt) {
@@ -27,11 +37,11 @@ int IntegerValue(const COleVariant& value) {
     case VT_I4:
       return value.lVal;
     case VT_R4:
-      return static_cast<int>(value.fltVal);
+      return ClampedInteger(value.fltVal);
     case VT_R8:
-      return static_cast<int>(value.dblVal);
+      return ClampedInteger(value.dblVal);
     case VT_BSTR:
-      return std::atoi(value.strVal.c_str());
+      return ClampedInteger(std::strtod(value.strVal.c_str(), nullptr));
     default:
       return 0;
   }

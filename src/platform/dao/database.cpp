@@ -217,6 +217,11 @@ sqlite3* Connect(const std::string& path936, const std::string& pathUtf8, int fl
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  // Nothing that the file brings runs: its triggers would fire on the library's own writes to
+  // the bookkeeping tables and the copies, and its views would run their own queries where
+  // the library reads a table. The library itself makes neither.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // Reading the schema is the probe: SQLite opens lazily and finds a damaged file only here.

@@ -1,0 +1,1 @@
+-- A new transfer file: the bookkeeping tables and nothing else.
