@@ -19,6 +19,9 @@ const Text936 kNotPlainColumn(
 const Text936 kSelectionFailed("打开表%s出错!");
 const Text936 kNoRows("表%s中符合条件%s的记录个数为零!");
 
+// True when a query that opened has failed since: the server runs it at its first row.
+bool RanAndFailed(const ODynaset& set) { return set.GetErrorText()[0] != '\0'; }
+
 bool IsBookkeepingName(const std::string& table) {
   return table == "TABLEINFO" || table == "TABLEPK" || table == "LONGINFO" || table == "LONGID";
 }
@@ -31,6 +34,8 @@ std::string CheckTableExists(const std::string& table) {
   if (tab.Open(g_oraDb, sql.c_str()) == OFAILURE) return kTabFailed.str();
   int count = 0;
   if (!tab.IsEOF()) tab.GetFieldValue(0, &count);
+  // The server runs a query at its first row: a failure there must not read as "no table".
+  if (RanAndFailed(tab)) return kTabFailed.str();
   if (count == 0) return Format(kNoSuchTable, table.c_str());
   return std::string();
 }
@@ -61,8 +66,13 @@ std::string CheckSelectionHasRows(const std::string& table, const std::string& w
   ODynaset selection;
   if (selection.Open(g_oraDb, sql.c_str()) == OFAILURE)
     return Format(kSelectionFailed, table.c_str());
-  // The first row answers the question; counting would read the whole selection.
-  if (selection.IsEOF()) return Format(kNoRows, table.c_str(), where.c_str());
+  // The first row answers the question; counting would read the whole selection. A condition
+  // that fails only when the server runs it (a division by zero, a value without a 936 form)
+  // is a selection that cannot be opened, not an empty one.
+  if (selection.IsEOF()) {
+    if (RanAndFailed(selection)) return Format(kSelectionFailed, table.c_str());
+    return Format(kNoRows, table.c_str(), where.c_str());
+  }
   return std::string();
 }
 

@@ -96,8 +96,15 @@ std::string DownLong(const std::string& table, const std::string& longColumn,
   const LongKeyConditions conditions = BuildKeyConditions(keyColumns, where, longColumn, row);
   std::string sql = FormatV("select %s from %s where %s", longColumn.c_str(), table.c_str(),
                             conditions.server.c_str());
-  if (std::string text = SplitLong(sql, id); !text.empty()) return text;
-  if (!CopyLongPieces(id)) return kDownLongFailed.str();
+  {
+    // The value's whole trip through the transient table, so that another export under the
+    // same user cannot empty it or add its own pieces meanwhile.
+    TransientLongTableClaim claim;
+    if (!claim.failure().empty()) return claim.failure();
+    if (std::string text = SplitLong(sql, id); !text.empty()) return text;
+    if (!CopyLongPieces(id)) return kDownLongFailed.str();
+    RemoveTransientPieces(id);
+  }
 
   std::string update = FormatV(
       "update %s set %s='%d' where %s \t\t\t\t\tand exists (select * from longinfo where "
@@ -112,13 +119,21 @@ std::string DownLong(const std::string& table, const std::string& longColumn,
 }
 
 std::string SplitLong(const std::string& sql, int id) {
-  DropTransientLongTable();
-  // Created before the select, so that a value that is not there (a null, or a row the key
-  // does not find) leaves an empty table for CopyLongPieces to read.
-  CreateTransientLongTable();
+  // Cleared of this id, not dropped and created again: the table lives for the whole export.
+  // Cleared before the select, so that a value that is not there (a null, or a row the key
+  // does not find) leaves no piece for CopyLongPieces to read.
+  RemoveTransientPieces(id);
   ODynaset value;
   if (value.Open(g_oraDb, sql.c_str()) == OFAILURE) return kOpenFailed.str() + sql;
-  if (value.IsEOF()) return std::string();
+  if (value.IsEOF()) {
+    // The server runs the select at its first row: a failure there is not "no row".
+    if (value.GetErrorText()[0] != '\0') return kOpenFailed.str() + sql;
+    return std::string();
+  }
+  // The pieces go in batches, several per statement.
+  ODynaset pieces;
+  if (pieces.Open(g_oraDb, "select * from longinfo", ODYNASET_BATCH_UPDATES) == OFAILURE)
+    return kPieceInsertFailed.str();
   try {
     OField field = value.GetField(0);
     const long size = field.GetServerSize();
@@ -131,13 +146,17 @@ std::string SplitLong(const std::string& sql, int id) {
         return std::string("GetChunk") + value.GetErrorText();
       std::string piece =
           HexPiece(reinterpret_cast<const unsigned char*>(bytes), static_cast<size_t>(length));
-      std::string insert = FormatV("insert into longinfo values(%d,%d,'%s')", id,
-                                   static_cast<int>(k), piece.c_str());
-      if (g_oraDb.ExecuteSQL(insert.c_str()) == OFAILURE) return kPieceInsertFailed.str();
+      if (pieces.AddNewRecord() == OFAILURE || pieces.SetFieldValue("LONGID", id) == OFAILURE ||
+          pieces.SetFieldValue("PIECEORDER", static_cast<int>(k)) == OFAILURE ||
+          pieces.SetFieldValue("PIECECONTENT", piece.c_str()) == OFAILURE ||
+          pieces.Update() == OFAILURE)
+        return kPieceInsertFailed.str();
     }
   } catch (const OException& e) {
+    pieces.ExecuteBatch();  // the pieces read so far stay in the table
     return std::string(e.GetFailedMethodName()) + e.GetErrorText();
   }
+  if (pieces.ExecuteBatch() == OFAILURE) return kPieceInsertFailed.str();
   // Checked after the value is read: moving on first would leave the row whose value is
   // wanted. A key finds one row at most, so this costs one fetch and no count query.
   if (value.MoveNext() == OFAILURE) return value.GetErrorText() + sql;
@@ -154,6 +173,11 @@ bool CopyLongPieces(int id) {
     return false;
   }
   g_mdb.Execute(FormatV("delete from longinfo where longid=%d", id).c_str(), dbFailOnError);
+  // The server runs the query at its first row; a failure there is no empty piece list.
+  if (pieces.IsEOF() && pieces.GetErrorText()[0] != '\0') {
+    AfxMessageBox(kPiecesUnreadable.str() + pieces.GetErrorText(), MB_OK, 0);
+    return false;
+  }
   while (!pieces.IsEOF()) {
     char content[kPieceLimit] = {};
     char order[kPieceLimit] = {};

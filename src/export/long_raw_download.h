@@ -32,8 +32,9 @@ std::string DownLong(const std::string& table, const std::string& longColumn,
                      const std::vector<std::string>& keyColumns, const std::string& where,
                      const ODynaset& row);
 
-// Splits the single value that sql selects into the server's transient longinfo under id. A
-// select that finds no row leaves the transient table empty and succeeds.
+// Splits the single value that sql selects into the server's transient longinfo under id,
+// after removing any pieces filed there under id (the caller has claimed the table, see
+// TransientLongTableClaim). A select that finds no row leaves no piece and succeeds.
 std::string SplitLong(const std::string& sql, int id);
 
 // Copies the transient pieces of id into the transfer file's longinfo, replacing pieces that

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/globals.h"
+#include "frame/sql_text.h"
 #include "platform/host/text936.h"
 
 namespace travik {
@@ -14,10 +15,40 @@ const Text936 kForeignLongInfo(
     "服务器上已有表LONGINFO（列：%s），它不是导出所用的临时表(LONGID,PIECEORDER,"
     "PIECECONTENT)；为了不删掉它，导出停止。");
 
+const Text936 kClaimFailed("不能锁定服务器上的临时表LONGINFO，导出停止：");
+
 }  // namespace
 
+TransientLongTableClaim::TransientLongTableClaim() {
+  if (g_oraDb.BeginExclusive("longinfo") == OSUCCESS) {
+    held_ = true;
+    return;
+  }
+  // Oracle locks only a table that is there. Two exports may both create it; one create
+  // fails and the table is there all the same.
+  CreateTransientLongTable();
+  if (g_oraDb.BeginExclusive("longinfo") == OSUCCESS) {
+    held_ = true;
+    return;
+  }
+  failure_ = kClaimFailed.str() + g_oraDb.GetErrorText();
+}
+
+TransientLongTableClaim::~TransientLongTableClaim() {
+  if (held_) g_oraDb.EndExclusive();
+}
+
 void DropTransientLongTable() {
+  TransientLongTableClaim claim;
   g_oraDb.ExecuteSQL("drop table longinfo");
+}
+
+void RemoveTransientPieces(int id) {
+  // By the key's first column: the server touches only this value's rows, however many rows
+  // the table has held before (a table emptied whole, value after value, would be read whole
+  // each time, dead rows included).
+  const std::string sql = FormatV("delete from longinfo where longid=%d", id);
+  if (g_oraDb.ExecuteSQL(sql.c_str()) == OFAILURE) CreateTransientLongTable();
 }
 
 void CreateTransientLongTable() {

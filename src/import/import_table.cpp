@@ -46,7 +46,9 @@ int ServerTableExists(const std::string& destination) {
                             DoubleQuotes(destination).c_str());
   ODynaset tab;
   if (tab.Open(g_oraDb, sql.c_str()) == OFAILURE) return -1;
-  return tab.IsEOF() ? 0 : 1;
+  if (!tab.IsEOF()) return 1;
+  // The server runs the query at its first row; a failure there is no answer.
+  return tab.GetErrorText()[0] == '\0' ? 0 : -1;
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ std::string Lower(std::string text) {
 bool IsLibraryStatement(const std::string& statement) {
   static const char* const kForms[] = {
       "select ", "declare travik_cursor_", "fetch forward ", "close travik_cursor_", "insert into ",
-      "create table ", "alter table ", "drop table longinfo", "set ", "begin", "commit", "rollback",
+      "create table ", "alter table ", "drop table longinfo", "delete from longinfo", "set ",
+      "begin", "commit", "rollback",
       // psqlODBC frees its prepared statements itself.
       "deallocate \"_plan"};
   const std::string text = Lower(statement);

@@ -9,6 +9,7 @@ namespace {
 
 MessageBoxHandler g_handler = nullptr;
 void* g_context = nullptr;
+BeforeMessageBox* g_before = nullptr;
 
 }  // namespace
 
@@ -17,7 +18,17 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* context) {
   g_context = handler ? context : nullptr;
 }
 
+BeforeMessageBox::BeforeMessageBox(std::function<void()> action)
+    : action_(std::move(action)), previous_(g_before) {
+  g_before = this;
+}
+
+BeforeMessageBox::~BeforeMessageBox() {
+  g_before = previous_;
+}
+
 int AfxMessageBox(const std::string& text, unsigned type, unsigned /*helpId*/) {
+  if (g_before != nullptr && g_before->action_) g_before->action_();
   if (g_handler) return g_handler(g_context, text.c_str(), type);
   std::string shown;
   try {

@@ -2,6 +2,7 @@
 // installed (TravikSetMessageBoxHandler), or to standard error when there is none.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace travik {
@@ -20,5 +21,22 @@ void SetMessageBoxHandler(MessageBoxHandler handler, void* context);
 // standard error as UTF-8; an OK box answers IDOK and a Yes/No question IDNO, so that an
 // unattended host never gets what it did not ask for.
 int AfxMessageBox(const std::string& text, unsigned type = MB_OK, unsigned helpId = 0);
+
+// While one lives, its action runs before every box is shown: a long call that holds work in
+// memory (rows queued for the server) writes it first, so that the work done before the box is
+// kept whatever happens while the box is up (the user may leave it open, the host may drop the
+// connection). The previous one, if any, is restored at its end.
+class BeforeMessageBox {
+ public:
+  explicit BeforeMessageBox(std::function<void()> action);
+  ~BeforeMessageBox();
+  BeforeMessageBox(const BeforeMessageBox&) = delete;
+  BeforeMessageBox& operator=(const BeforeMessageBox&) = delete;
+
+ private:
+  std::function<void()> action_;
+  BeforeMessageBox* previous_;
+  friend int AfxMessageBox(const std::string&, unsigned, unsigned);
+};
 
 }  // namespace travik

@@ -12,6 +12,7 @@ const Text936 kNotANumber("column %d: the value '%s' is not a number");
 const Text936 kNotAnInsertSet(
     "rows can only be added to a result set of \"select * from <table>\": %s");
 const Text936 kNoNewRecord("no new record: AddNewRecord was not called");
+const Text936 kClaimHeld("the connection already holds an exclusive claim on %s");
 const Text936 kChunkBehind("column %d: offset %ld is before the part already read (%ld)");
 
 }  // namespace travik

@@ -15,5 +15,6 @@ extern const Text936 kNotANumber;
 extern const Text936 kNotAnInsertSet;
 extern const Text936 kNoNewRecord;
 extern const Text936 kChunkBehind;
+extern const Text936 kClaimHeld;
 
 }  // namespace travik

@@ -27,6 +27,7 @@ ODatabase::ODatabase() : impl_(std::make_unique<Impl>()) {}
 ODatabase::~ODatabase() = default;
 
 oresult ODatabase::Open(const char* dbname, const char* user, const char* password, long) {
+  EndExclusive();
   impl_->connection.reset();
   try {
     impl_->connection =
@@ -41,6 +42,7 @@ oresult ODatabase::Open(const char* dbname, const char* user, const char* passwo
 }
 
 oresult ODatabase::Close() {
+  EndExclusive();  // a dynaset still open keeps the session, and a session lock, alive
   impl_->connection.reset();
   return OSUCCESS;
 }
@@ -63,6 +65,72 @@ oresult ODatabase::ExecuteSQL(const char* sql) {
     impl_->Fail(e);
     return OFAILURE;
   }
+}
+
+namespace {
+
+void SetAutocommit(SQLHANDLE dbc, bool on) {
+  TRAVIK_ODBC(SQLSetConnectAttr(
+                  dbc, SQL_ATTR_AUTOCOMMIT,
+                  reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+              SQL_HANDLE_DBC, dbc);
+}
+
+}  // namespace
+
+oresult ODatabase::BeginExclusive(const char* name) {
+  const std::string text = name ? name : "";
+  try {
+    if (!impl_->connection) throw ClientError(ClientErrorKind::kMisuse, kNotConnected);
+    if (impl_->claim) throw ClientError(ClientErrorKind::kMisuse, Format(kClaimHeld, text.c_str()));
+    ExclusiveClaim claim = ExclusiveClaimOf(impl_->connection->kind, text);
+    SQLHANDLE dbc = impl_->connection->dbc.get();
+    if (claim.inTransaction) {
+      SetAutocommit(dbc, false);
+      try {
+        impl_->connection->Run(claim.acquire);
+      } catch (const ClientError&) {
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                          0);
+        throw;
+      }
+    } else {
+      impl_->connection->Run(claim.acquire);
+    }
+    impl_->claim = std::move(claim);
+    impl_->error.clear();
+    return OSUCCESS;
+  } catch (const ClientError& e) {
+    impl_->Fail(e);
+    return OFAILURE;
+  }
+}
+
+oresult ODatabase::EndExclusive() {
+  if (!impl_->claim) return OSUCCESS;
+  const ExclusiveClaim claim = std::move(*impl_->claim);
+  impl_->claim.reset();
+  // A connection that has gone took its claim with it.
+  if (!impl_->connection) return OSUCCESS;
+  try {
+    SQLHANDLE dbc = impl_->connection->dbc.get();
+    if (claim.inTransaction) {
+      TRAVIK_ODBC(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc);
+      SetAutocommit(dbc, true);
+    } else {
+      impl_->connection->Run(claim.release);
+    }
+    impl_->error.clear();
+    return OSUCCESS;
+  } catch (const ClientError& e) {
+    impl_->Fail(e);
+    return OFAILURE;
+  }
+}
+
+long ODatabase::GetMaxInListValues() const {
+  return MaxInListValues(impl_->connection ? impl_->connection->kind : ServerKind::kOther);
 }
 
 const char* ODatabase::GetErrorText() const {

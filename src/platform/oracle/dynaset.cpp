@@ -20,6 +20,7 @@
 #include "platform/host/codepage.h"
 #include "platform/oracle/client_messages.h"
 #include "platform/oracle/connection.h"
+#include "platform/oracle/insert_batch.h"
 #include "platform/oracle/oracle.h"
 #include "platform/oracle/oracle_impl.h"
 #include "platform/oracle/sql_tokens.h"
@@ -119,16 +120,6 @@ std::string InsertTableOf(std::string_view sql) {
   return std::string();
 }
 
-enum class ValueKind { kNull, kText, kInt, kBinary };
-struct NewValue {
-  std::string column;  // the column's name as the server describes it
-  SQLSMALLINT sqlType = SQL_VARCHAR;
-  ValueKind kind = ValueKind::kNull;
-  std::string bytes;  // text or binary
-  SQLINTEGER number = 0;
-  SQLLEN indicator = 0;
-};
-
 }  // namespace
 
 struct ODynaset::Impl {
@@ -158,9 +149,9 @@ struct ODynaset::Impl {
   // The row being added.
   bool adding = false;
   std::string insertTable;
-  std::vector<NewValue> newRow;
-  OdbcHandle insert;
-  std::string insertShape;
+  NewRow newRow;
+  bool batchUpdates = false;  // opened with ODYNASET_BATCH_UPDATES
+  std::unique_ptr<InsertWriter> writer;
 
   ~Impl() { Reset(); }
 
@@ -168,7 +159,7 @@ struct ODynaset::Impl {
     EndBinary();
     CloseCursor();
     stmt.Reset();
-    insert.Reset();
+    writer.reset();  // rows still queued are dropped: the owner writes them by ExecuteBatch
     connection.reset();
     columns.clear();
     executed = false;
@@ -176,7 +167,8 @@ struct ODynaset::Impl {
     recordCount = -1;
     adding = false;
     newRow.clear();
-    insertShape.clear();
+    batchUpdates = false;
+    error.clear();
   }
 
   void EndBinary() noexcept {
@@ -198,7 +190,10 @@ struct ODynaset::Impl {
 
   void Fail(const ClientError& e) {
     error = e.what();
-    if (e.kind() == ClientErrorKind::kConnectionLost) connection.reset();
+    if (e.kind() == ClientErrorKind::kConnectionLost) {
+      writer.reset();  // it refers to the connection, which may go now
+      connection.reset();
+    }
   }
 
   void RequireOpen() const {
@@ -471,65 +466,20 @@ struct ODynaset::Impl {
   }
 
   void Store() {
-    std::string shape;
-    for (const NewValue& v : newRow) {
-      shape += v.column + '\x01' + std::to_string(static_cast<int>(v.kind)) + '\x02';
-    }
-    if (!insert || shape != insertShape) {
-      std::string names, marks;
-      for (const NewValue& v : newRow) {
-        if (!names.empty()) {
-          names += ',';
-          marks += ',';
-        }
-        std::string quoted = "\"";
-        for (char c : v.column) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        names += quoted + "\"";
-        marks += v.kind == ValueKind::kBinary ? BinaryParameterMarker(connection->kind) : "?";
-      }
-      std::string text =
-          newRow.empty() ? "insert into " + insertTable + " default values"
-                         : "insert into " + insertTable + "(" + names + ") values(" + marks + ")";
-      insert = connection->NewStatement();
-      TRAVIK_ODBC(SQLPrepare(insert.get(), (SQLCHAR*)text.c_str(), SQL_NTS), SQL_HANDLE_STMT,
-                  insert.get());
-      insertShape = shape;
-    }
-    SQLUSMALLINT number = 0;
-    for (NewValue& v : newRow) {
-      ++number;
-      SQLSMALLINT cType = SQL_C_CHAR;
-      SQLSMALLINT sqlType = v.sqlType;
-      SQLPOINTER data = v.bytes.data();
-      SQLULEN size = v.bytes.size() ? v.bytes.size() : 1;
-      v.indicator = static_cast<SQLLEN>(v.bytes.size());
-      switch (v.kind) {
-        case ValueKind::kNull:
-          v.indicator = SQL_NULL_DATA;
-          break;
-        case ValueKind::kText:
-          sqlType = v.bytes.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-          break;
-        case ValueKind::kInt:
-          cType = SQL_C_SLONG;
-          sqlType = SQL_INTEGER;
-          data = &v.number;
-          size = 10;
-          v.indicator = 0;
-          break;
-        case ValueKind::kBinary:
-          cType = SQL_C_BINARY;
-          sqlType = static_cast<SQLSMALLINT>(BinaryParameterType(connection->kind));
-          break;
-      }
-      TRAVIK_ODBC(SQLBindParameter(insert.get(), number, SQL_PARAM_INPUT, cType, sqlType, size, 0,
-                                   data, static_cast<SQLLEN>(v.bytes.size()), &v.indicator),
-                  SQL_HANDLE_STMT, insert.get());
-    }
-    Check(SQLExecute(insert.get()), SQL_HANDLE_STMT, insert.get(), "SQLExecute", SQL_NO_DATA);
-    SQLFreeStmt(insert.get(), SQL_CLOSE);
+    if (!writer) writer = std::make_unique<InsertWriter>(*connection, insertTable);
     adding = false;
+    NewRow row = std::move(newRow);
     newRow.clear();
+    if (batchUpdates) {
+      writer->Queue(std::move(row));
+    } else {
+      writer->WriteNow(row);
+    }
+  }
+
+  void WriteQueued() {
+    RequireOpen();
+    if (writer) writer->WriteQueued();
   }
 };
 
@@ -549,9 +499,10 @@ struct ODynaset::Impl {
 ODynaset::ODynaset() : impl_(std::make_unique<Impl>()) {}
 ODynaset::~ODynaset() = default;
 
-oresult ODynaset::Open(const ODatabase& db, const char* sql, long) {
+oresult ODynaset::Open(const ODatabase& db, const char* sql, long options) {
   impl_->Reset();
   impl_->sql = sql ? sql : "";
+  impl_->batchUpdates = (options & ODYNASET_BATCH_UPDATES) != 0;
   TRAVIK_GUARD({
     if (!db.impl()->connection) throw ClientError(ClientErrorKind::kMisuse, kNotConnected);
     if (HoldsSecondStatement(impl_->sql)) {
@@ -800,12 +751,14 @@ oresult ODynaset::AppendFieldChunk(const char* name, const void* bytes,
   v.bytes.append(static_cast<const char*>(bytes), count);
 })}
 
-oresult ODynaset::Update() {
-  TRAVIK_GUARD({
-    impl_->RequireOpen();
-    if (!impl_->adding) throw ClientError(ClientErrorKind::kMisuse, kNoNewRecord);
-    impl_->Store();
-  })
+oresult ODynaset::Update(){TRAVIK_GUARD({
+  impl_->RequireOpen();
+  if (!impl_->adding) throw ClientError(ClientErrorKind::kMisuse, kNoNewRecord);
+  impl_->Store();
+})}
+
+oresult ODynaset::ExecuteBatch() {
+  TRAVIK_GUARD(impl_->WriteQueued())
 }
 
 const char* ODynaset::GetErrorText() const {

@@ -15,6 +15,11 @@ using oresult = int;
 constexpr oresult OSUCCESS = 0;
 constexpr oresult OFAILURE = 101;
 
+// ODynaset::Open options. With ODYNASET_BATCH_UPDATES, Update queues the new row and the
+// rows are written in batches (see ODynaset::ExecuteBatch).
+constexpr long ODYNASET_DEFAULT = 0;
+constexpr long ODYNASET_BATCH_UPDATES = 0x10000;
+
 // Oracle internal datatype codes, as GetFieldServerType gives them.
 constexpr int OTYPE_VARCHAR2 = 1;
 constexpr int OTYPE_NUMBER = 2;
@@ -62,6 +67,19 @@ class ODatabase {
   // Runs one statement; a text holding a second statement is refused before anything is sent.
   oresult ExecuteSQL(const char* sql);
 
+  // Claims the table name for this connection until EndExclusive: another connection that
+  // claims the same name waits until this one ends its claim. What the claim is depends on
+  // the server (a session advisory lock on PostgreSQL; on Oracle a transaction begun with
+  // LOCK TABLE name IN EXCLUSIVE MODE, which fails when there is no such table), and it ends
+  // with the session when the connection drops. One claim at a time per connection.
+  oresult BeginExclusive(const char* name);
+  // Ends the claim (on Oracle by committing its transaction). Nothing to do without a claim.
+  oresult EndExclusive();
+
+  // The most values that the server takes in one "IN (...)" list (Oracle: 1000), so that a
+  // query asking about many keys at once stays within it.
+  long GetMaxInListValues() const;
+
   const char* GetErrorText() const;
 
   struct Impl;
@@ -103,7 +121,9 @@ class ODynaset {
   oresult Close();
   int IsOpen() const;
 
-  // True when no row is current: an empty result, or after MoveNext past the last row.
+  // True when no row is current: an empty result, or after MoveNext past the last row. Also
+  // true when the query fails as it runs at its first row: GetErrorText, empty since Open
+  // while nothing failed, then tells why, so that a caller never takes a failure for "none".
   bool IsEOF() const;
   oresult MoveNext(int nocanmove = 1);
   // Makes the first row current again; the query runs anew on the server.
@@ -147,8 +167,17 @@ class ODynaset {
   oresult SetFieldValue(const char* name, int value);
   // Appends bytes to the new row's binary column.
   oresult AppendFieldChunk(const char* name, const void* bytes, unsigned short count);
-  // Stores the new row.
+  // Stores the new row. On a dynaset opened with ODYNASET_BATCH_UPDATES the row is queued,
+  // and the queue is written when it is full: several rows per INSERT and several INSERTs in
+  // one transaction. When a row of the queue fails, the rows before it are written, it and
+  // the rows after it are not, and the call that wrote the queue (this one, or ExecuteBatch)
+  // fails with that row's own error text, as if each row had gone by an Update of its own.
   oresult Update();
+  // Writes the rows that Update has queued, with the outcome described there. The owner
+  // calls it when it has stored its last row, and before it reports a failure of its own, so
+  // that the rows stored before that failure are written. Rows still queued when the dynaset
+  // closes are dropped unwritten.
+  oresult ExecuteBatch();
 
   const char* GetErrorText() const;
 

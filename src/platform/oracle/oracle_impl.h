@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/oracle/connection.h"
@@ -12,6 +13,7 @@ namespace travik {
 struct ODatabase::Impl {
   std::shared_ptr<Connection> connection;
   std::string error;
+  std::optional<ExclusiveClaim> claim;  // held by BeginExclusive until EndExclusive
   void Fail(const ClientError& e);
 };
 

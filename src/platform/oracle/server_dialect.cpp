@@ -19,10 +19,13 @@ std::string DriverOptions() {
   // sizes that describe every varchar as a varchar (psqlODBC reports one wider than
   // MaxVarcharSize as a long varchar, which would read as LONG) and leave no limit on a text
   // (the client reads values whole with SQLGetData); text as a long varchar; bytea as binary.
-  // Other drivers ignore keys they do not know.
+  // An error inside a transaction rolls the transaction back (Protocol 7.4-1): the client
+  // undoes a failed batch of rows whole anyway, and the statement-level default would wrap
+  // every statement of a batch in a SAVEPOINT of its own. Other drivers ignore keys they do
+  // not know.
   return "UseDeclareFetch=0;UseServerSidePrepare=1;MaxVarcharSize=65535;MaxLongVarcharSize="
          "1073741823;"
-         "TextAsLongVarchar=1;UnknownsAsLongVarchar=0;ByteaAsLongVarBinary=1;";
+         "TextAsLongVarchar=1;UnknownsAsLongVarchar=0;ByteaAsLongVarBinary=1;Protocol=7.4-1;";
 }
 
 std::vector<std::string> SessionSetup(ServerKind kind) {
@@ -56,6 +59,31 @@ const char* BinaryParameterMarker(ServerKind kind) {
 
 int BinaryParameterType(ServerKind kind) {
   return kind == ServerKind::kPostgreSql ? SQL_VARBINARY : SQL_LONGVARBINARY;
+}
+
+size_t RowsPerInsert(ServerKind kind, size_t columns) {
+  if (kind != ServerKind::kPostgreSql) return 1;
+  constexpr size_t kMostRows = 1000;
+  constexpr size_t kMostParameters = 30000;  // well below the server's 65535
+  const size_t rows = kMostParameters / (columns ? columns : 1);
+  return rows < 1 ? 1 : (rows > kMostRows ? kMostRows : rows);
+}
+
+long MaxInListValues(ServerKind kind) {
+  return kind == ServerKind::kPostgreSql ? 100000 : 1000;
+}
+
+ExclusiveClaim ExclusiveClaimOf(ServerKind kind, std::string_view name) {
+  std::string quoted;
+  for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  if (kind == ServerKind::kPostgreSql) {
+    // The first key marks the claims of this client among the session's advisory locks.
+    const std::string key =
+        "1414681419, hashtext(coalesce(current_schema(), '') || '.' || upper('" + quoted + "'))";
+    return {"select pg_advisory_lock(" + key + ")", "select pg_advisory_unlock(" + key + ")",
+            false};
+  }
+  return {"lock table " + std::string(name) + " in exclusive mode", std::string(), true};
 }
 
 namespace {

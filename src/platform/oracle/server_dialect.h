@@ -54,4 +54,31 @@ int BinaryParameterType(ServerKind kind);
 const char* BinaryParameterMarker(ServerKind kind);
 constexpr int kFetchBatchRows = 2000;
 
+// How many rows one INSERT may carry in a multi-row VALUES list. PostgreSQL takes such a list
+// and psqlODBC sends the parameters of a statement in one message, so many rows go in one
+// round trip; the server allows at most 65535 parameters per statement. Oracle (before 23c)
+// has no multi-row VALUES: one row per INSERT there, the batch still in one transaction.
+size_t RowsPerInsert(ServerKind kind, size_t columns);
+
+// The longest IN list the server takes: Oracle refuses more than 1000 expressions in a list
+// (ORA-01795); PostgreSQL has no limit and probes a long list with a hash, so one query may ask
+// about many keys.
+long MaxInListValues(ServerKind kind);
+
+// A connection's exclusive claim on a table name (ODatabase::BeginExclusive), which makes
+// other connections that claim the same name wait. The export's transient table longinfo has
+// one fixed name in the user's schema, and two exports at once would otherwise mix or drop
+// each other's pieces. On PostgreSQL the claim is a session advisory lock keyed on the schema
+// and the name: it needs no transaction, so the drop, create and DDL around the table work as
+// ever, and it dies with the session, so a dropped connection never leaves it held. On Oracle
+// (and other servers) it is "LOCK TABLE name IN EXCLUSIVE MODE" inside a transaction of its
+// own, which the end of the claim commits; the lock dies with the transaction, and with the
+// session.
+struct ExclusiveClaim {
+  std::string acquire;  // waits until no other connection holds the claim
+  std::string release;  // empty: the transaction's end releases it
+  bool inTransaction = false;
+};
+ExclusiveClaim ExclusiveClaimOf(ServerKind kind, std::string_view name);
+
 }  // namespace travik
