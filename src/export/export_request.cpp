@@ -20,7 +20,9 @@ const Text936 kSelectionFailed("打开表%s出错!");
 const Text936 kNoRows("表%s中符合条件%s的记录个数为零!");
 
 // True when a query that opened has failed since: the server runs it at its first row.
-bool RanAndFailed(const ODynaset& set) { return set.GetErrorText()[0] != '\0'; }
+bool RanAndFailed(const ODynaset& set) {
+  return set.GetErrorText()[0] != '\0';
+}
 
 bool IsBookkeepingName(const std::string& table) {
   return table == "TABLEINFO" || table == "TABLEPK" || table == "LONGINFO" || table == "LONGID";
