@@ -157,3 +157,30 @@ TEST_F(BatchedUploadTest, LargeBinaryValuesInBatches) {
 
 }  // namespace
 }  // namespace travik::test
+
+namespace travik::test {
+namespace {
+
+// A wide table fills a statement with many parameters; the driver must be given no more than
+// it can prepare (it once dropped the connection at 1000 rows of ten columns).
+TEST_F(ImportTest, AWideTableGoesInStatementsTheDriverCanPrepare) {
+  std::string ddl = "CREATE TABLE BW(ID NUMBER(10) PRIMARY KEY";
+  std::vector<std::pair<std::string, short>> fields = {{"ID", dbMemo}};
+  std::string select = "i";
+  for (int c = 1; c <= 9; ++c) {
+    ddl += ", C" + std::to_string(c) + " NUMBER(10)";
+    fields.push_back({"C" + std::to_string(c), dbMemo});
+    select += ", i";
+  }
+  CreateServerTable("BW", ddl + ")");
+  MakeFileTable("BW", fields);
+  FileSql(
+      "insert into BW with recursive s(i) as (select 1 union all select i + 1 from s "
+      "where i < 3000) select " +
+      select + " from s");
+  EXPECT_EQ(UploadRows("BW", "BW"), "");
+  EXPECT_THAT(Psql("select count(*), sum(c9) from bw"), ElementsAre("3000|4501500"));
+}
+
+}  // namespace
+}  // namespace travik::test

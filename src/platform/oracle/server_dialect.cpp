@@ -64,7 +64,9 @@ int BinaryParameterType(ServerKind kind) {
 size_t RowsPerInsert(ServerKind kind, size_t columns) {
   if (kind != ServerKind::kPostgreSql) return 1;
   constexpr size_t kMostRows = 1000;
-  constexpr size_t kMostParameters = 30000;  // well below the server's 65535
+  // psqlODBC drops the connection when it prepares a statement of many thousand parameters
+  // (seen: 7 200 prepared, 8 010 did not), far below the server's own limit of 65 535.
+  constexpr size_t kMostParameters = 4000;
   const size_t rows = kMostParameters / (columns ? columns : 1);
   return rows < 1 ? 1 : (rows > kMostRows ? kMostRows : rows);
 }
