@@ -14,6 +14,7 @@
 #include "platform/host/codepage.h"
 #include "platform/host/message_box.h"
 #include "support/pg_server.h"
+#include "support/test_mode.h"
 #include "travik.h"
 
 namespace travik::test {
@@ -60,7 +61,7 @@ std::string Cp936(const char* utf8) {
 }
 
 bool ExportTest::Light() {
-  return std::getenv("TRAVIK_LIGHT") != nullptr;
+  return LightRun();
 }
 
 void ExportTest::SetUpTestSuite() {
